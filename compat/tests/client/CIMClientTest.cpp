@@ -73,6 +73,7 @@ public:
             if (!r.body.empty())
                 res.set_content(r.body, contentType.c_str());
         });
+        _server.set_tcp_nodelay(true);
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running())
@@ -466,4 +467,105 @@ TEST(CIMClientLocal, ConnectLocalUsesTheSocketNamedByTheEnvironment)
         client.disconnect();
     }
     unsetenv("CIMHOST_SOCKET");
+}
+
+// --- the strict command-line client parses what the processor writes -----
+
+namespace
+{
+
+struct CommandResult
+{
+    int status;
+    std::string output;
+};
+
+CommandResult run(const std::string& command)
+{
+    CommandResult r{-1, std::string()};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST_F(CIMClientTest, StrictCommandLineClientReadsOurAnswers)
+{
+    if (access("/usr/bin/wbemcli", X_OK) != 0)
+        GTEST_SKIP() << "wbemcli not installed";
+    std::string base = "wbemcli -nl ";
+    std::string url = "'http://admin:secret@127.0.0.1:" + std::to_string(server.port()) +
+        "/root/exm:EXM_Job";
+
+    CommandResult r = run(base + "ein " + url + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("/root/exm:EXM_Job.InstanceID=\"EXM:Job:18\""))
+        << r.output;
+
+    r = run(base + "gi " + url + ".InstanceID=\"EXM:Job:17\"'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("-JobState=7")) << r.output;
+
+    r = run(base + "ei " + url + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("-InstanceID=\"EXM:Job:18\"")) << r.output;
+
+    r = run(base + "gc " + url + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("-InstanceID=")) << r.output;
+    r = run(base + "gcd " + url + "'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("<METHOD NAME=\"GetErrorRecord\"")) << r.output;
+
+    r = run(base + "cm " + url + ".InstanceID=\"EXM:Job:17\"' 'GetErrorRecord.Index=2'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("GetErrorRecord: 0")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("Error (string): <INSTANCE")) << r.output;
+    Call c = ops.last();
+    ASSERT_EQ(1u, c.in.size());
+    EXPECT_FALSE(c.in[0].isTyped());
+
+    r = run(base + "ai " + url + ".InstanceID=\"EXM:Job:17\"'");
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(
+        "cimsrv.example.com/root/exm:EXM_Job.InstanceID=\"EXM:Job:17\"")) << r.output;
+
+    r = run(base + "gi " + url + ".InstanceID=\"EXM:Job:99\"'");
+    EXPECT_NE(0, r.status);
+    EXPECT_NE(std::string::npos, r.output.find(
+        "(6) CIM_ERR_NOT_FOUND: EXM_Job InstanceID=\"EXM:Job:99\"")) << r.output;
+}
+
+TEST_F(CIMClientTest, ConcurrentClientsShareOneProcessor)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; t++)
+    {
+        threads.emplace_back([this, &good] {
+            CIMClient c;
+            c.connect(String("127.0.0.1"), Uint32(server.port()), String("admin"),
+                String("secret"));
+            for (int i = 0; i < 25; i++)
+            {
+                Array<CIMParamValue> out;
+                CIMValue rv = c.invokeMethod(NS, jobPath(17 + i % 2),
+                    CIMName("GetErrorRecord"), Array<CIMParamValue>(), out);
+                if (out.size() == 1 && rv == CIMValue(Uint32(0)) &&
+                    c.enumerateInstanceNames(NS, CIMName("EXM_Job")).size() == 2)
+                    good++;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(100, good.load());
 }
