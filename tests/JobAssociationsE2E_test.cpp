@@ -1,0 +1,443 @@
+// End to end: cimhost over the demo array, walked with wbemcli from the
+// services to their jobs and back, from jobs to their method results and
+// back, and enumerations of both association classes and of the method
+// results (whose embedded indications a CIM client decodes).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Pegasus/Client/CIMClient.h>
+#include <Pegasus/Common/CIMInstance.h>
+#include <Pegasus/Common/CIMObject.h>
+
+namespace
+{
+
+const char* const kUser = "storageadmin";
+const char* const kPassword = "demo-secret";
+
+// Jobs of the demo array: the local copy tasks and the remote copies.
+const std::set<std::string> kLocalJobs = { "1001", "1002", "1003", "1004",
+    "1005", "1006", "1007", "1008", "1009", "1010", "1011" };
+const std::set<std::string> kRemoteJobs = { "1012", "1013", "1014", "1015",
+    "1016", "1017", "1018", "1019", "1020", "1021" };
+
+struct Output
+{
+    int status;
+    std::string text;
+};
+
+Output run(const std::string& command)
+{
+    Output out{ -1, "" };
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.text.append(buf, n);
+    int rc = pclose(p);
+    out.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty())
+            result.push_back(line);
+    }
+    return result;
+}
+
+int freePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool accepts(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    close(fd);
+    return ok;
+}
+
+// The cimhost executable over a copy of the demo array.
+class Cimhost
+{
+public:
+    Cimhost()
+    {
+        char tmpl[] = "/tmp/velk-e2e-jobassoc-XXXXXX";
+        _dir = mkdtemp(tmpl);
+        run("cp '" + std::string(VELK_SOURCE_DIR) + "/demo/array.json' '" +
+            _dir + "/array.json'");
+
+        const std::string passwd = _dir + "/passwd";
+        Output added = run("printf '%s\\n' '" + std::string(kPassword) +
+            "' | '" + std::string(VELK_BIN_DIR) + "/cimhost' passwd add "
+            "--password-file '" + passwd + "' " + kUser);
+        if (added.status != 0)
+            throw std::runtime_error("passwd add: " + added.text);
+
+        _port = freePort();
+        _pid = fork();
+        if (_pid == 0)
+        {
+            setenv("VELK_STATE_FILE", (_dir + "/array.json").c_str(), 1);
+            setenv("VELK_LOG_FILE", (_dir + "/velk.log").c_str(), 1);
+            setenv("VELK_EVENT_LOG", (_dir + "/events.log").c_str(), 1);
+            setenv("CIMHOST_SOCKET", (_dir + "/cimhost.socket").c_str(), 1);
+            const std::string bin = std::string(VELK_BIN_DIR) + "/cimhost";
+            const std::string port = std::to_string(_port);
+            const std::string root = std::string(VELK_SOURCE_DIR) + "/schema/root.mof";
+            const std::string reg = std::string(VELK_SOURCE_DIR) + "/schema/registration";
+            const std::string log = _dir + "/cimhost.log";
+            const std::string socket = _dir + "/cimhost.socket";
+            execl(bin.c_str(), bin.c_str(), "--http-address", "127.0.0.1",
+                "--http-port", port.c_str(), "--socket", socket.c_str(),
+                "--password-file", passwd.c_str(), "--schema", root.c_str(),
+                "--registration", reg.c_str(), "--module-dir", VELK_LIB_DIR,
+                "--host-name", "velk-ctl01", "--log-file", log.c_str(),
+                (char*)nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 300 && !accepts(_port); i++)
+        {
+            int status;
+            if (waitpid(_pid, &status, WNOHANG) == _pid)
+            {
+                _pid = -1;
+                throw std::runtime_error("cimhost exited at start-up");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!accepts(_port))
+            throw std::runtime_error("cimhost does not listen");
+    }
+
+    ~Cimhost()
+    {
+        if (_pid > 0)
+        {
+            kill(_pid, SIGTERM);
+            int status;
+            for (int i = 0; i < 100; i++)
+            {
+                if (waitpid(_pid, &status, WNOHANG) == _pid)
+                {
+                    _pid = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (_pid > 0)
+            {
+                kill(_pid, SIGKILL);
+                waitpid(_pid, &status, 0);
+            }
+        }
+        run("rm -rf '" + _dir + "'");
+    }
+
+    int port() const { return _port; }
+
+    // "http://user:password@127.0.0.1:port/root/velk:" + object.
+    std::string url(const std::string& object) const
+    {
+        return "'http://" + std::string(kUser) + ":" + kPassword +
+            "@127.0.0.1:" + std::to_string(_port) + "/root/velk:" + object + "'";
+    }
+
+    // wbemcli with its arguments; the output lines on success.
+    std::vector<std::string> wbemcli(const std::string& args) const
+    {
+        Output out = run("wbemcli " + args);
+        EXPECT_EQ(0, out.status) << "wbemcli " << args << "\n" << out.text;
+        return lines(out.text);
+    }
+
+private:
+    std::string _dir;
+    int _port = 0;
+    pid_t _pid = -1;
+};
+
+Cimhost* host = nullptr;
+
+class JobAssociationsE2E : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { host = new Cimhost(); }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        host = nullptr;
+    }
+};
+
+// The object part of a path that wbemcli printed
+// ("127.0.0.1:5988/root/velk:Class.Key=..." -> "Class.Key=...").
+std::string objectOf(const std::string& printed)
+{
+    size_t at = printed.find("/root/velk:");
+    std::string rest = at == std::string::npos ? printed
+        : printed.substr(at + 11);
+    // ai/ri print the path followed by the properties on the same line.
+    size_t blank = rest.find(' ');
+    return blank == std::string::npos ? rest : rest.substr(0, blank);
+}
+
+// Every task id named in the text, in order.
+std::vector<std::string> taskIds(const std::string& text)
+{
+    std::vector<std::string> ids;
+    std::regex re("task_id:([0-9]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end;
+         ++it)
+        ids.push_back((*it)[1]);
+    return ids;
+}
+
+std::set<std::string> taskIdSet(const std::vector<std::string>& printed)
+{
+    std::set<std::string> ids;
+    for (const std::string& l : printed)
+    {
+        std::vector<std::string> t = taskIds(l);
+        if (!t.empty())
+            ids.insert(t[0]);
+    }
+    return ids;
+}
+
+std::string single(const std::vector<std::string>& printed)
+{
+    EXPECT_EQ(1u, printed.size());
+    return printed.empty() ? std::string() : objectOf(printed[0]);
+}
+
+TEST_F(JobAssociationsE2E, StorageConfigurationServiceToItsJobsAndBack)
+{
+    const std::string svc = single(host->wbemcli(
+        "ein " + host->url("VELK_StorageConfigurationService")));
+    ASSERT_FALSE(svc.empty());
+
+    std::vector<std::string> jobs = host->wbemcli("ain -ac VELK_OwningJobElement " +
+        host->url(svc));
+    EXPECT_EQ(kLocalJobs, taskIdSet(jobs));
+    EXPECT_EQ(kLocalJobs.size(), jobs.size());
+
+    std::vector<std::string> instances = host->wbemcli(
+        "ai -ac VELK_OwningJobElement " + host->url(svc));
+    std::string all;
+    for (const std::string& l : instances)
+        all += l + "\n";
+    EXPECT_NE(std::string::npos, all.find("JobState="));
+    EXPECT_EQ(kLocalJobs, taskIdSet(instances));
+
+    std::vector<std::string> refs = host->wbemcli("rin -arc VELK_OwningJobElement " +
+        host->url(svc));
+    EXPECT_EQ(kLocalJobs.size(), refs.size());
+    for (const std::string& r : refs)
+    {
+        EXPECT_NE(std::string::npos, r.find("VELK_OwningJobElement.")) << r;
+        EXPECT_NE(std::string::npos, r.find("OwningElement=")) << r;
+        EXPECT_NE(std::string::npos, r.find("VELK_StorageConfigurationService")) << r;
+    }
+    std::vector<std::string> refInstances = host->wbemcli(
+        "ri -arc VELK_OwningJobElement " + host->url(svc));
+    EXPECT_EQ(kLocalJobs, taskIdSet(refInstances));
+
+    // Back from one job to the service.
+    const std::string job = objectOf(jobs[0]);
+    std::vector<std::string> owners = host->wbemcli(
+        "ain -ac VELK_OwningJobElement " + host->url(job));
+    ASSERT_EQ(1u, owners.size());
+    EXPECT_NE(std::string::npos,
+        owners[0].find("VELK_StorageConfigurationService"));
+    std::vector<std::string> ownerInstances = host->wbemcli(
+        "ai -ac VELK_OwningJobElement " + host->url(job));
+    ASSERT_FALSE(ownerInstances.empty());
+    EXPECT_NE(std::string::npos,
+        ownerInstances[0].find("VELK_StorageConfigurationService"));
+    std::vector<std::string> jobRefs = host->wbemcli(
+        "rin -arc VELK_OwningJobElement " + host->url(job));
+    EXPECT_EQ(1u, jobRefs.size());
+    std::vector<std::string> jobRefInstances = host->wbemcli(
+        "ri -arc VELK_OwningJobElement " + host->url(job));
+    ASSERT_FALSE(jobRefInstances.empty());
+}
+
+TEST_F(JobAssociationsE2E, ReplicationServiceToItsJobsAndBack)
+{
+    const std::string svc = single(host->wbemcli(
+        "ein " + host->url("VELK_ReplicationService")));
+    ASSERT_FALSE(svc.empty());
+
+    std::vector<std::string> jobs = host->wbemcli(
+        "ain -ac VELK_OwningJobElement " + host->url(svc));
+    EXPECT_EQ(kRemoteJobs, taskIdSet(jobs));
+    std::vector<std::string> instances = host->wbemcli(
+        "ai -ac VELK_OwningJobElement " + host->url(svc));
+    EXPECT_EQ(kRemoteJobs, taskIdSet(instances));
+    std::vector<std::string> refs = host->wbemcli(
+        "rin -arc VELK_OwningJobElement " + host->url(svc));
+    EXPECT_EQ(kRemoteJobs.size(), refs.size());
+    std::vector<std::string> refInstances = host->wbemcli(
+        "ri -arc VELK_OwningJobElement " + host->url(svc));
+    EXPECT_EQ(kRemoteJobs, taskIdSet(refInstances));
+
+    const std::string job = objectOf(jobs[0]);
+    std::vector<std::string> owners = host->wbemcli(
+        "ain -ac VELK_OwningJobElement " + host->url(job));
+    ASSERT_EQ(1u, owners.size());
+    EXPECT_NE(std::string::npos, owners[0].find("VELK_ReplicationService"));
+    // Filtered by result class: the storage service owns no remote copy.
+    std::vector<std::string> none = host->wbemcli(
+        "ain -ac VELK_OwningJobElement -arc VELK_StorageConfigurationService " +
+        host->url(job));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(JobAssociationsE2E, JobToItsMethodResultAndBack)
+{
+    const std::string job = "VELK_ConcreteJob.InstanceID=\"KORVANE:task_id:1004\"";
+    std::vector<std::string> results = host->wbemcli(
+        "ain -ac VELK_AssociatedJobMethodResult " + host->url(job));
+    ASSERT_EQ(1u, results.size());
+    EXPECT_NE(std::string::npos, results[0].find("VELK_MethodResult."));
+    EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(results[0]));
+
+    std::vector<std::string> resultInstances = host->wbemcli(
+        "ai -ac VELK_AssociatedJobMethodResult " + host->url(job));
+    ASSERT_FALSE(resultInstances.empty());
+    std::string text;
+    for (const std::string& l : resultInstances)
+        text += l + "\n";
+    EXPECT_NE(std::string::npos, text.find("PreCallIndication"));
+
+    const std::string mr = objectOf(results[0]);
+    std::vector<std::string> jobs = host->wbemcli(
+        "ain -ac VELK_AssociatedJobMethodResult " + host->url(mr));
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_NE(std::string::npos, jobs[0].find("VELK_ConcreteJob."));
+    EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(jobs[0]));
+
+    std::vector<std::string> refs = host->wbemcli(
+        "rin -arc VELK_AssociatedJobMethodResult " + host->url(job));
+    ASSERT_EQ(1u, refs.size());
+    EXPECT_NE(std::string::npos, refs[0].find("JobParameters="));
+    std::vector<std::string> back = host->wbemcli(
+        "rin -arc VELK_AssociatedJobMethodResult " + host->url(mr));
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(objectOf(refs[0]), objectOf(back[0]));
+    std::vector<std::string> refInstances = host->wbemcli(
+        "ri -arc VELK_AssociatedJobMethodResult " + host->url(mr));
+    ASSERT_FALSE(refInstances.empty());
+}
+
+TEST_F(JobAssociationsE2E, EnumeratesAssociationsAndMethodResults)
+{
+    std::set<std::string> allJobs = kLocalJobs;
+    allJobs.insert(kRemoteJobs.begin(), kRemoteJobs.end());
+
+    std::vector<std::string> owning = host->wbemcli(
+        "ein " + host->url("VELK_OwningJobElement"));
+    EXPECT_EQ(allJobs.size(), owning.size());
+    std::vector<std::string> owningInstances = host->wbemcli(
+        "ei " + host->url("VELK_OwningJobElement"));
+    EXPECT_EQ(allJobs.size(), owningInstances.size());
+
+    std::vector<std::string> assoc = host->wbemcli(
+        "ein " + host->url("VELK_AssociatedJobMethodResult"));
+    EXPECT_EQ(allJobs.size(), assoc.size());
+    std::vector<std::string> assocInstances = host->wbemcli(
+        "ei " + host->url("VELK_AssociatedJobMethodResult"));
+    EXPECT_EQ(allJobs.size(), assocInstances.size());
+
+    std::vector<std::string> names = host->wbemcli(
+        "ein " + host->url("VELK_MethodResult"));
+    EXPECT_EQ(allJobs, taskIdSet(names));
+    std::vector<std::string> results = host->wbemcli(
+        "ei " + host->url("VELK_MethodResult"));
+    EXPECT_EQ(allJobs, taskIdSet(results));
+    std::string text;
+    for (const std::string& l : results)
+        text += l + "\n";
+    EXPECT_NE(std::string::npos, text.find("PreCallIndication="));
+    EXPECT_NE(std::string::npos, text.find("PostCallIndication="));
+    EXPECT_NE(std::string::npos, text.find("CIM_InstMethodCall"));
+
+    // A CIM client decodes the embedded indications.
+    using namespace Pegasus;
+    CIMClient client;
+    client.connect("127.0.0.1", host->port(), kUser, kPassword);
+    Array<CIMInstance> mrs = client.enumerateInstances(
+        CIMNamespaceName("root/velk"), CIMName("VELK_MethodResult"));
+    EXPECT_EQ(allJobs.size(), mrs.size());
+    Uint32 decoded = 0;
+    for (Uint32 i = 0; i < mrs.size(); i++)
+    {
+        Uint32 p = mrs[i].findProperty(CIMName("PostCallIndication"));
+        ASSERT_NE(PEG_NOT_FOUND, p);
+        CIMValue v = mrs[i].getProperty(p).getValue();
+        ASSERT_EQ(CIMTYPE_INSTANCE, v.getType());
+        CIMInstance call;
+        v.get(call);
+        EXPECT_EQ(String("CIM_InstMethodCall"), call.getClassName().getString());
+        Uint32 m = call.findProperty(CIMName("MethodName"));
+        if (m == PEG_NOT_FOUND)
+            continue;   // remote copies stand for no method
+        String method;
+        call.getProperty(m).getValue().get(method);
+        EXPECT_FALSE(method == String::EMPTY);
+        Uint32 mp = call.findProperty(CIMName("MethodParameters"));
+        ASSERT_NE(PEG_NOT_FOUND, mp);
+        CIMValue params = call.getProperty(mp).getValue();
+        EXPECT_TRUE(params.getType() == CIMTYPE_OBJECT ||
+            params.getType() == CIMTYPE_INSTANCE);
+        decoded++;
+    }
+    EXPECT_EQ(kLocalJobs.size(), decoded);
+    client.disconnect();
+}
+
+} // namespace
