@@ -538,6 +538,19 @@ TEST_F(CIMClientTest, StrictCommandLineClientReadsOurAnswers)
     EXPECT_NE(std::string::npos, r.output.find(
         "cimsrv.example.com/root/exm:EXM_Job.InstanceID=\"EXM:Job:17\"")) << r.output;
 
+    // An association with reference keys, as the command line writes them.
+    std::string assoc = "'http://admin:secret@127.0.0.1:" + std::to_string(server.port()) +
+        "/root/exm:EXM_OwningJobElement.OwningElement=root/exm:EXM_JobService."
+        "CreationClassName=\"EXM_JobService\",Name=\"jobsvc\",OwnedElement=root/exm:"
+        "EXM_Job.InstanceID=\"EXM:Job:17\"'";
+    r = run(base + "-dr gi " + assoc);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("-OwnedElement={cimsrv.example.com/root/exm"))
+        << r.output;
+    c = ops.last();
+    EXPECT_EQ("getInstance", c.op);
+    EXPECT_EQ(2u, c.path.getKeyBindings().size());
+
     r = run(base + "gi " + url + ".InstanceID=\"EXM:Job:99\"'");
     EXPECT_NE(0, r.status);
     EXPECT_NE(std::string::npos, r.output.find(
