@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <Pegasus/Common/OperationContext.h>
 
 #include "TestOperations.h"
+#include "../TestSupport.h"
 
 using namespace Pegasus;
 using namespace cimxmltest;
@@ -26,10 +29,7 @@ using namespace cimxmltest;
 namespace
 {
 
-std::string s(const String& x)
-{
-    return std::string((const char*)x.getCString());
-}
+using compattest::str;
 
 CimXmlHeaders toHeaders(const httplib::Headers& h)
 {
@@ -141,53 +141,25 @@ private:
 
     void serve(int c)
     {
-        std::string buf;
-        char tmp[4096];
-        for (;;)
+        FILE* in = fdopen(c, "r");
+        char line[4096];
+        while (fgets(line, sizeof(line), in))   // the request line
         {
-            size_t end;
-            while ((end = buf.find("\r\n\r\n")) == std::string::npos)
-            {
-                ssize_t n = ::read(c, tmp, sizeof(tmp));
-                if (n <= 0)
-                {
-                    ::close(c);
-                    return;
-                }
-                buf.append(tmp, size_t(n));
-            }
-            std::string head = buf.substr(0, end);
-            buf.erase(0, end + 4);
             CimXmlHeaders headers;
             size_t length = 0;
-            size_t pos = head.find("\r\n");
-            while (pos != std::string::npos)
+            while (fgets(line, sizeof(line), in) && strcmp(line, "\r\n") != 0)
             {
-                size_t next = head.find("\r\n", pos + 2);
-                std::string line = head.substr(pos + 2,
-                    next == std::string::npos ? std::string::npos : next - pos - 2);
-                size_t colon = line.find(':');
-                std::string name = line.substr(0, colon);
-                std::string value = line.substr(colon + 1);
-                while (!value.empty() && value[0] == ' ')
-                    value.erase(0, 1);
-                if (strcasecmp(name.c_str(), "Content-Length") == 0)
-                    length = size_t(atol(value.c_str()));
-                headers.push_back({name, value});
-                pos = next;
+                std::string l(line, strcspn(line, "\r\n"));
+                size_t colon = l.find(':');
+                size_t start = l.find_first_not_of(' ', colon + 1);
+                headers.push_back({l.substr(0, colon),
+                    start == std::string::npos ? std::string() : l.substr(start)});
+                if (strcasecmp(headers.back().first.c_str(), "Content-Length") == 0)
+                    length = size_t(atol(headers.back().second.c_str()));
             }
-            while (buf.size() < length)
-            {
-                ssize_t n = ::read(c, tmp, sizeof(tmp));
-                if (n <= 0)
-                {
-                    ::close(c);
-                    return;
-                }
-                buf.append(tmp, size_t(n));
-            }
-            std::string body = buf.substr(0, length);
-            buf.erase(0, length);
+            std::string body(length, '\0');
+            if (fread(&body[0], 1, length, in) != length)
+                break;
             OperationContext ctx;
             ctx.insert(IdentityContainer(String("localuser"), String()));
             CimXmlHttpResponse r = _processor.process("POST", headers, body, ctx);
@@ -197,11 +169,9 @@ private:
                 out += h.first + ": " + h.second + "\r\n";
             out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
             if (::write(c, out.data(), out.size()) != ssize_t(out.size()))
-            {
-                ::close(c);
-                return;
-            }
+                break;
         }
+        fclose(in);
     }
 
     CimXmlRequestProcessor _processor;
@@ -249,11 +219,11 @@ TEST_F(CIMClientTest, InstanceOperationsOverHttp)
     connect();
     Array<CIMObjectPath> names = client.enumerateInstanceNames(NS, CIMName("EXM_Job"));
     ASSERT_EQ(2u, names.size());
-    EXPECT_EQ("EXM_Job.InstanceID=\"EXM:Job:17\"", s(names[0].toString()));
+    EXPECT_EQ("EXM_Job.InstanceID=\"EXM:Job:17\"", str(names[0].toString()));
 
     Array<CIMInstance> all = client.enumerateInstances(NS, CIMName("EXM_Job"));
     ASSERT_EQ(2u, all.size());
-    EXPECT_EQ("EXM_Job.InstanceID=\"EXM:Job:18\"", s(all[1].getPath().toString()));
+    EXPECT_EQ("EXM_Job.InstanceID=\"EXM:Job:18\"", str(all[1].getPath().toString()));
     Uint16 state = 0;
     all[1].getProperty(all[1].findProperty(CIMName("JobState"))).getValue().get(state);
     EXPECT_EQ(7, state);
@@ -265,7 +235,7 @@ TEST_F(CIMClientTest, InstanceOperationsOverHttp)
     EXPECT_EQ(2u, one.getPropertyCount());
     Call c = ops.last();
     EXPECT_EQ("getInstance", c.op);
-    EXPECT_EQ("admin", s(c.user));
+    EXPECT_EQ("admin", str(c.user));
     EXPECT_TRUE(c.ns.equal(NS));
     EXPECT_FALSE(c.flags[0]);
     EXPECT_TRUE(c.flags[2]);
@@ -277,7 +247,7 @@ TEST_F(CIMClientTest, InstanceOperationsOverHttp)
     CIMInstance created(CIMName("EXM_Job"));
     created.addProperty(CIMProperty(CIMName("JobState"), CIMValue(Uint16(3))));
     EXPECT_EQ("EXM_Job.InstanceID=\"EXM:Job:19\"",
-        s(client.createInstance(NS, created).toString()));
+        str(client.createInstance(NS, created).toString()));
     EXPECT_TRUE(ops.last().instance.identical(created));
 
     one.setPath(jobPath(17));
@@ -289,7 +259,7 @@ TEST_F(CIMClientTest, InstanceOperationsOverHttp)
     CIMValue v = client.getProperty(NS, jobPath(17), CIMName("JobState"));
     String text;
     v.get(text);
-    EXPECT_EQ("7", s(text));
+    EXPECT_EQ("7", str(text));
     client.setProperty(NS, jobPath(17), CIMName("JobState"), CIMValue(Uint16(4)));
     EXPECT_EQ("setProperty", ops.last().op);
 }
@@ -307,7 +277,7 @@ TEST_F(CIMClientTest, InvokeMethodReplacesOutParametersAndReturnsTheValue)
     rv.get(code);
     EXPECT_EQ(0u, code);
     ASSERT_EQ(1u, out.size());
-    EXPECT_EQ("Error", s(out[0].getParameterName()));
+    EXPECT_EQ("Error", str(out[0].getParameterName()));
     CIMInstance err;
     out[0].getValue().get(err);
     EXPECT_TRUE(err.identical(errorInstance()));
@@ -315,7 +285,7 @@ TEST_F(CIMClientTest, InvokeMethodReplacesOutParametersAndReturnsTheValue)
     Call c = ops.last();
     EXPECT_TRUE(c.path.getClassName().equal(CIMName("EXM_Job")));
     ASSERT_EQ(1u, c.path.getKeyBindings().size());
-    EXPECT_EQ("EXM:Job:17", s(c.path.getKeyBindings()[0].getValue()));
+    EXPECT_EQ("EXM:Job:17", str(c.path.getKeyBindings()[0].getValue()));
     ASSERT_EQ(2u, c.in.size());
     EXPECT_TRUE(c.in[0].isTyped());
     EXPECT_TRUE(c.in[0].getValue() == CIMValue(Uint16(2)));
@@ -324,38 +294,16 @@ TEST_F(CIMClientTest, InvokeMethodReplacesOutParametersAndReturnsTheValue)
 
 TEST_F(CIMClientTest, CimErrorsArriveWithCodeAndWholeDescription)
 {
+    using compattest::cimErrorOf;
     connect();
-    try
-    {
-        client.getInstance(NS, jobPath(99));
-        FAIL();
-    }
-    catch (const CIMException& e)
-    {
-        EXPECT_EQ(CIM_ERR_NOT_FOUND, e.getCode());
-        EXPECT_EQ("CIM_ERR_NOT_FOUND: EXM_Job InstanceID=\"EXM:Job:99\"", s(e.getMessage()));
-    }
-    try
-    {
-        Array<CIMParamValue> out;
+    EXPECT_EQ("6 CIM_ERR_NOT_FOUND: EXM_Job InstanceID=\"EXM:Job:99\"",
+        cimErrorOf([&] { client.getInstance(NS, jobPath(99)); }));
+    Array<CIMParamValue> out;
+    EXPECT_EQ("17 CIM_ERR_METHOD_NOT_FOUND: Nope", cimErrorOf([&] {
         client.invokeMethod(NS, jobPath(17), CIMName("Nope"), Array<CIMParamValue>(), out);
-        FAIL();
-    }
-    catch (const CIMException& e)
-    {
-        EXPECT_EQ(CIM_ERR_METHOD_NOT_FOUND, e.getCode());
-        EXPECT_EQ("CIM_ERR_METHOD_NOT_FOUND: Nope", s(e.getMessage()));
-    }
-    try
-    {
-        client.deleteClass(NS, CIMName("EXM_Job"));
-        FAIL();
-    }
-    catch (const CIMException& e)
-    {
-        EXPECT_EQ(CIM_ERR_NOT_SUPPORTED, e.getCode());
-        EXPECT_EQ("CIM_ERR_NOT_SUPPORTED", s(e.getMessage()));
-    }
+    }));
+    EXPECT_EQ("7 CIM_ERR_NOT_SUPPORTED",
+        cimErrorOf([&] { client.deleteClass(NS, CIMName("EXM_Job")); }));
     EXPECT_THROW(client.execQuery(NS, String("WQL"), String("select * from X")),
         CIMException);
 }
@@ -377,11 +325,11 @@ TEST_F(CIMClientTest, ClassQualifierAndAssociationOperations)
         CIMName("EXM_OwningJobElement"), CIMName(), String("OwnedElement"));
     ASSERT_EQ(1u, objs.size());
     EXPECT_EQ("//cimsrv.example.com/root/exm:EXM_Job.InstanceID=\"EXM:Job:17\"",
-        s(objs[0].getPath().toString()));
+        str(objs[0].getPath().toString()));
     Call call = ops.last();
     EXPECT_TRUE(call.assocClass.equal(CIMName("EXM_OwningJobElement")));
     EXPECT_TRUE(call.resultClass.isNull());
-    EXPECT_EQ("OwnedElement", s(call.role));
+    EXPECT_EQ("OwnedElement", str(call.role));
     EXPECT_EQ(1u, client.associatorNames(NS, jobPath(17)).size());
     EXPECT_EQ(0u, client.references(NS, jobPath(17)).size());
     EXPECT_EQ(0u, client.referenceNames(NS, jobPath(17), CIMName("EXM_X")).size());
@@ -423,7 +371,7 @@ TEST_F(CIMClientTest, WrongPasswordIsAnHttpError)
     catch (const CIMClientHTTPErrorException& e)
     {
         EXPECT_EQ(401u, e.getCode());
-        EXPECT_EQ("HTTP Error (401 Unauthorized)", s(e.getMessage()));
+        EXPECT_EQ("HTTP Error (401 Unauthorized)", str(e.getMessage()));
     }
     EXPECT_TRUE(ops.calls.empty());
 }
@@ -461,7 +409,7 @@ TEST(CIMClientLocal, ConnectLocalUsesTheSocketNamedByTheEnvironment)
         client.invokeMethod(NS, jobPath(17), CIMName("GetErrorRecord"),
             Array<CIMParamValue>(), out);
         EXPECT_EQ(1u, out.size());
-        EXPECT_EQ("localuser", s(ops.last().user));
+        EXPECT_EQ("localuser", str(ops.last().user));
         // The probe of connectLocal, then one kept-alive connection.
         EXPECT_LE(local.accepted(), 2);
         client.disconnect();
@@ -505,38 +453,29 @@ TEST_F(CIMClientTest, StrictCommandLineClientReadsOurAnswers)
     std::string url = "'http://admin:secret@127.0.0.1:" + std::to_string(server.port()) +
         "/root/exm:EXM_Job";
 
-    CommandResult r = run(base + "ein " + url + "'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("/root/exm:EXM_Job.InstanceID=\"EXM:Job:18\""))
-        << r.output;
-
-    r = run(base + "gi " + url + ".InstanceID=\"EXM:Job:17\"'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("-JobState=7")) << r.output;
-
-    r = run(base + "ei " + url + "'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("-InstanceID=\"EXM:Job:18\"")) << r.output;
-
-    r = run(base + "gc " + url + "'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("-InstanceID=")) << r.output;
-    r = run(base + "gcd " + url + "'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("<METHOD NAME=\"GetErrorRecord\"")) << r.output;
-
-    r = run(base + "cm " + url + ".InstanceID=\"EXM:Job:17\"' 'GetErrorRecord.Index=2'");
-    EXPECT_EQ(0, r.status) << r.output;
+    const std::pair<std::string, const char*> commands[] = {
+        {"ein " + url + "'", "/root/exm:EXM_Job.InstanceID=\"EXM:Job:18\""},
+        {"gi " + url + ".InstanceID=\"EXM:Job:17\"'", "-JobState=7"},
+        {"ei " + url + "'", "-InstanceID=\"EXM:Job:18\""},
+        {"gc " + url + "'", "-InstanceID="},
+        {"gcd " + url + "'", "<METHOD NAME=\"GetErrorRecord\""},
+        {"ai " + url + ".InstanceID=\"EXM:Job:17\"'",
+            "cimsrv.example.com/root/exm:EXM_Job.InstanceID=\"EXM:Job:17\""},
+        {"cm " + url + ".InstanceID=\"EXM:Job:17\"' 'GetErrorRecord.Index=2'",
+            "Error (string): <INSTANCE"},
+    };
+    CommandResult r;
+    for (const auto& c : commands)
+    {
+        r = run(base + c.first);
+        EXPECT_EQ(0, r.status) << c.first << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(c.second)) << c.first << r.output;
+    }
+    // The method call came last: its result, and its parameter sent untyped.
     EXPECT_NE(std::string::npos, r.output.find("GetErrorRecord: 0")) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("Error (string): <INSTANCE")) << r.output;
     Call c = ops.last();
     ASSERT_EQ(1u, c.in.size());
     EXPECT_FALSE(c.in[0].isTyped());
-
-    r = run(base + "ai " + url + ".InstanceID=\"EXM:Job:17\"'");
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find(
-        "cimsrv.example.com/root/exm:EXM_Job.InstanceID=\"EXM:Job:17\"")) << r.output;
 
     // An association with reference keys, as the command line writes them.
     std::string assoc = "'http://admin:secret@127.0.0.1:" + std::to_string(server.port()) +
