@@ -2,25 +2,13 @@
 // services to their jobs and back, from jobs to their method results and
 // back, and enumerations of both association classes and of the method
 // results (whose embedded indications a CIM client decodes).
+#include "support/DemoServer.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <Pegasus/Client/CIMClient.h>
@@ -39,163 +27,37 @@ const std::set<std::string> kLocalJobs = { "1001", "1002", "1003", "1004",
 const std::set<std::string> kRemoteJobs = { "1012", "1013", "1014", "1015",
     "1016", "1017", "1018", "1019", "1020", "1021" };
 
-struct Output
-{
-    int status;
-    std::string text;
-};
-
-Output run(const std::string& command)
-{
-    Output out{ -1, "" };
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.text.append(buf, n);
-    int rc = pclose(p);
-    out.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (!line.empty())
-            result.push_back(line);
-    }
-    return result;
-}
-
-bool accepts(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    close(fd);
-    return ok;
-}
-
 // The cimhost executable over a copy of the demo array.
 class Cimhost
 {
 public:
-    Cimhost()
-    {
-        char tmpl[] = "/tmp/velk-e2e-jobassoc-XXXXXX";
-        _dir = mkdtemp(tmpl);
-        run("cp '" + std::string(VELK_SOURCE_DIR) + "/demo/array.json' '" +
-            _dir + "/array.json'");
+    Cimhost() : _server(options()) { _server.start(); }
 
-        const std::string passwd = _dir + "/passwd";
-        Output added = run("printf '%s\\n' '" + std::string(kPassword) +
-            "' | '" + std::string(VELK_BIN_DIR) + "/cimhost' passwd add "
-            "--password-file '" + passwd + "' " + kUser);
-        if (added.status != 0)
-            throw std::runtime_error("passwd add: " + added.text);
-
-        // The server picks a free port and names it on its first line.
-        const std::string announce = _dir + "/stdout.txt";
-        _pid = fork();
-        if (_pid == 0)
-        {
-            setenv("VELK_STATE_FILE", (_dir + "/array.json").c_str(), 1);
-            setenv("VELK_LOG_FILE", (_dir + "/velk.log").c_str(), 1);
-            setenv("VELK_EVENT_LOG", (_dir + "/events.log").c_str(), 1);
-            setenv("CIMHOST_SOCKET", (_dir + "/cimhost.socket").c_str(), 1);
-            if (!freopen(announce.c_str(), "w", stdout))
-                _exit(126);
-            const std::string bin = std::string(VELK_BIN_DIR) + "/cimhost";
-            const std::string root = std::string(VELK_SOURCE_DIR) + "/schema/root.mof";
-            const std::string reg = std::string(VELK_SOURCE_DIR) + "/schema/registration";
-            const std::string log = _dir + "/cimhost.log";
-            const std::string socket = _dir + "/cimhost.socket";
-            execl(bin.c_str(), bin.c_str(), "--http-address", "127.0.0.1",
-                "--http-port", "0", "--socket", socket.c_str(),
-                "--password-file", passwd.c_str(), "--schema", root.c_str(),
-                "--registration", reg.c_str(), "--module-dir", VELK_LIB_DIR,
-                "--host-name", "velk-ctl01", "--log-file", log.c_str(),
-                (char*)nullptr);
-            _exit(127);
-        }
-        const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
-        for (int i = 0; i < 300 && _port == 0; i++)
-        {
-            int status;
-            if (waitpid(_pid, &status, WNOHANG) == _pid)
-            {
-                _pid = -1;
-                throw std::runtime_error("cimhost exited at start-up");
-            }
-            std::ifstream in(announce.c_str());
-            std::string line;
-            std::smatch m;
-            while (std::getline(in, line))
-            {
-                if (std::regex_search(line, m, listening))
-                    _port = std::stoi(m[1]);
-            }
-            if (_port == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (_port == 0 || !accepts(_port))
-            throw std::runtime_error("cimhost does not listen");
-    }
-
-    ~Cimhost()
-    {
-        if (_pid > 0)
-        {
-            kill(_pid, SIGTERM);
-            int status;
-            for (int i = 0; i < 100; i++)
-            {
-                if (waitpid(_pid, &status, WNOHANG) == _pid)
-                {
-                    _pid = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (_pid > 0)
-            {
-                kill(_pid, SIGKILL);
-                waitpid(_pid, &status, 0);
-            }
-        }
-        run("rm -rf '" + _dir + "'");
-    }
-
-    int port() const { return _port; }
+    int port() const { return _server.port(); }
 
     // "http://user:password@127.0.0.1:port/root/velk:" + object.
-    std::string url(const std::string& object) const
-    {
-        return "'http://" + std::string(kUser) + ":" + kPassword +
-            "@127.0.0.1:" + std::to_string(_port) + "/root/velk:" + object + "'";
-    }
+    std::string url(const std::string& object) const { return _server.velkUrl(object); }
 
     // wbemcli with its arguments; the output lines on success.
-    std::vector<std::string> wbemcli(const std::string& args) const
+    std::vector<std::string> wbemcli(std::vector<std::string> args) const
     {
-        Output out = run("wbemcli " + args);
-        EXPECT_EQ(0, out.status) << "wbemcli " << args << "\n" << out.text;
-        return lines(out.text);
+        args.insert(args.begin(), "wbemcli");
+        e2e::Result out = e2e::run(args);
+        EXPECT_EQ(0, out.status) << args[1] << " " << args.back() << "\n" << out.out;
+        return e2e::lines(out.out);
     }
 
 private:
-    std::string _dir;
-    int _port = 0;
-    pid_t _pid = -1;
+    static e2e::DemoServer::Options options()
+    {
+        e2e::DemoServer::Options o;
+        o.user = kUser;
+        o.password = kPassword;
+        o.hostName = "velk-ctl01";
+        return o;
+    }
+
+    e2e::DemoServer _server;
 };
 
 Cimhost* host = nullptr;
@@ -255,24 +117,24 @@ std::string single(const std::vector<std::string>& printed)
 TEST_F(JobAssociationsE2E, StorageConfigurationServiceToItsJobsAndBack)
 {
     const std::string svc = single(host->wbemcli(
-        "ein " + host->url("VELK_StorageConfigurationService")));
+        {"ein", host->url("VELK_StorageConfigurationService")}));
     ASSERT_FALSE(svc.empty());
 
-    std::vector<std::string> jobs = host->wbemcli("ain -ac VELK_OwningJobElement " +
-        host->url(svc));
+    std::vector<std::string> jobs = host->wbemcli(
+        {"ain", "-ac", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kLocalJobs, taskIdSet(jobs));
     EXPECT_EQ(kLocalJobs.size(), jobs.size());
 
     std::vector<std::string> instances = host->wbemcli(
-        "ai -ac VELK_OwningJobElement " + host->url(svc));
+        {"ai", "-ac", "VELK_OwningJobElement", host->url(svc)});
     std::string all;
     for (const std::string& l : instances)
         all += l + "\n";
     EXPECT_NE(std::string::npos, all.find("JobState="));
     EXPECT_EQ(kLocalJobs, taskIdSet(instances));
 
-    std::vector<std::string> refs = host->wbemcli("rin -arc VELK_OwningJobElement " +
-        host->url(svc));
+    std::vector<std::string> refs = host->wbemcli(
+        {"rin", "-arc", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kLocalJobs.size(), refs.size());
     for (const std::string& r : refs)
     {
@@ -281,57 +143,56 @@ TEST_F(JobAssociationsE2E, StorageConfigurationServiceToItsJobsAndBack)
         EXPECT_NE(std::string::npos, r.find("VELK_StorageConfigurationService")) << r;
     }
     std::vector<std::string> refInstances = host->wbemcli(
-        "ri -arc VELK_OwningJobElement " + host->url(svc));
+        {"ri", "-arc", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kLocalJobs, taskIdSet(refInstances));
 
     // Back from one job to the service.
     const std::string job = objectOf(jobs[0]);
     std::vector<std::string> owners = host->wbemcli(
-        "ain -ac VELK_OwningJobElement " + host->url(job));
+        {"ain", "-ac", "VELK_OwningJobElement", host->url(job)});
     ASSERT_EQ(1u, owners.size());
     EXPECT_NE(std::string::npos,
         owners[0].find("VELK_StorageConfigurationService"));
     std::vector<std::string> ownerInstances = host->wbemcli(
-        "ai -ac VELK_OwningJobElement " + host->url(job));
+        {"ai", "-ac", "VELK_OwningJobElement", host->url(job)});
     ASSERT_FALSE(ownerInstances.empty());
     EXPECT_NE(std::string::npos,
         ownerInstances[0].find("VELK_StorageConfigurationService"));
     std::vector<std::string> jobRefs = host->wbemcli(
-        "rin -arc VELK_OwningJobElement " + host->url(job));
+        {"rin", "-arc", "VELK_OwningJobElement", host->url(job)});
     EXPECT_EQ(1u, jobRefs.size());
     std::vector<std::string> jobRefInstances = host->wbemcli(
-        "ri -arc VELK_OwningJobElement " + host->url(job));
+        {"ri", "-arc", "VELK_OwningJobElement", host->url(job)});
     ASSERT_FALSE(jobRefInstances.empty());
 }
 
 TEST_F(JobAssociationsE2E, ReplicationServiceToItsJobsAndBack)
 {
-    const std::string svc = single(host->wbemcli(
-        "ein " + host->url("VELK_ReplicationService")));
+    const std::string svc = single(host->wbemcli({"ein", host->url("VELK_ReplicationService")}));
     ASSERT_FALSE(svc.empty());
 
     std::vector<std::string> jobs = host->wbemcli(
-        "ain -ac VELK_OwningJobElement " + host->url(svc));
+        {"ain", "-ac", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kRemoteJobs, taskIdSet(jobs));
     std::vector<std::string> instances = host->wbemcli(
-        "ai -ac VELK_OwningJobElement " + host->url(svc));
+        {"ai", "-ac", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kRemoteJobs, taskIdSet(instances));
     std::vector<std::string> refs = host->wbemcli(
-        "rin -arc VELK_OwningJobElement " + host->url(svc));
+        {"rin", "-arc", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kRemoteJobs.size(), refs.size());
     std::vector<std::string> refInstances = host->wbemcli(
-        "ri -arc VELK_OwningJobElement " + host->url(svc));
+        {"ri", "-arc", "VELK_OwningJobElement", host->url(svc)});
     EXPECT_EQ(kRemoteJobs, taskIdSet(refInstances));
 
     const std::string job = objectOf(jobs[0]);
     std::vector<std::string> owners = host->wbemcli(
-        "ain -ac VELK_OwningJobElement " + host->url(job));
+        {"ain", "-ac", "VELK_OwningJobElement", host->url(job)});
     ASSERT_EQ(1u, owners.size());
     EXPECT_NE(std::string::npos, owners[0].find("VELK_ReplicationService"));
     // Filtered by result class: the storage service owns no remote copy.
     std::vector<std::string> none = host->wbemcli(
-        "ain -ac VELK_OwningJobElement -arc VELK_StorageConfigurationService " +
-        host->url(job));
+        {"ain", "-ac", "VELK_OwningJobElement", "-arc", "VELK_StorageConfigurationService",
+            host->url(job)});
     EXPECT_TRUE(none.empty());
 }
 
@@ -339,13 +200,13 @@ TEST_F(JobAssociationsE2E, JobToItsMethodResultAndBack)
 {
     const std::string job = "VELK_ConcreteJob.InstanceID=\"KORVANE:task_id:1004\"";
     std::vector<std::string> results = host->wbemcli(
-        "ain -ac VELK_AssociatedJobMethodResult " + host->url(job));
+        {"ain", "-ac", "VELK_AssociatedJobMethodResult", host->url(job)});
     ASSERT_EQ(1u, results.size());
     EXPECT_NE(std::string::npos, results[0].find("VELK_MethodResult."));
     EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(results[0]));
 
     std::vector<std::string> resultInstances = host->wbemcli(
-        "ai -ac VELK_AssociatedJobMethodResult " + host->url(job));
+        {"ai", "-ac", "VELK_AssociatedJobMethodResult", host->url(job)});
     ASSERT_FALSE(resultInstances.empty());
     std::string text;
     for (const std::string& l : resultInstances)
@@ -354,21 +215,21 @@ TEST_F(JobAssociationsE2E, JobToItsMethodResultAndBack)
 
     const std::string mr = objectOf(results[0]);
     std::vector<std::string> jobs = host->wbemcli(
-        "ain -ac VELK_AssociatedJobMethodResult " + host->url(mr));
+        {"ain", "-ac", "VELK_AssociatedJobMethodResult", host->url(mr)});
     ASSERT_EQ(1u, jobs.size());
     EXPECT_NE(std::string::npos, jobs[0].find("VELK_ConcreteJob."));
     EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(jobs[0]));
 
     std::vector<std::string> refs = host->wbemcli(
-        "rin -arc VELK_AssociatedJobMethodResult " + host->url(job));
+        {"rin", "-arc", "VELK_AssociatedJobMethodResult", host->url(job)});
     ASSERT_EQ(1u, refs.size());
     EXPECT_NE(std::string::npos, refs[0].find("JobParameters="));
     std::vector<std::string> back = host->wbemcli(
-        "rin -arc VELK_AssociatedJobMethodResult " + host->url(mr));
+        {"rin", "-arc", "VELK_AssociatedJobMethodResult", host->url(mr)});
     ASSERT_EQ(1u, back.size());
     EXPECT_EQ(objectOf(refs[0]), objectOf(back[0]));
     std::vector<std::string> refInstances = host->wbemcli(
-        "ri -arc VELK_AssociatedJobMethodResult " + host->url(mr));
+        {"ri", "-arc", "VELK_AssociatedJobMethodResult", host->url(mr)});
     ASSERT_FALSE(refInstances.empty());
 }
 
@@ -377,25 +238,22 @@ TEST_F(JobAssociationsE2E, EnumeratesAssociationsAndMethodResults)
     std::set<std::string> allJobs = kLocalJobs;
     allJobs.insert(kRemoteJobs.begin(), kRemoteJobs.end());
 
-    std::vector<std::string> owning = host->wbemcli(
-        "ein " + host->url("VELK_OwningJobElement"));
+    std::vector<std::string> owning = host->wbemcli({"ein", host->url("VELK_OwningJobElement")});
     EXPECT_EQ(allJobs.size(), owning.size());
     std::vector<std::string> owningInstances = host->wbemcli(
-        "ei " + host->url("VELK_OwningJobElement"));
+        {"ei", host->url("VELK_OwningJobElement")});
     EXPECT_EQ(allJobs.size(), owningInstances.size());
 
     std::vector<std::string> assoc = host->wbemcli(
-        "ein " + host->url("VELK_AssociatedJobMethodResult"));
+        {"ein", host->url("VELK_AssociatedJobMethodResult")});
     EXPECT_EQ(allJobs.size(), assoc.size());
     std::vector<std::string> assocInstances = host->wbemcli(
-        "ei " + host->url("VELK_AssociatedJobMethodResult"));
+        {"ei", host->url("VELK_AssociatedJobMethodResult")});
     EXPECT_EQ(allJobs.size(), assocInstances.size());
 
-    std::vector<std::string> names = host->wbemcli(
-        "ein " + host->url("VELK_MethodResult"));
+    std::vector<std::string> names = host->wbemcli({"ein", host->url("VELK_MethodResult")});
     EXPECT_EQ(allJobs, taskIdSet(names));
-    std::vector<std::string> results = host->wbemcli(
-        "ei " + host->url("VELK_MethodResult"));
+    std::vector<std::string> results = host->wbemcli({"ei", host->url("VELK_MethodResult")});
     EXPECT_EQ(allJobs, taskIdSet(results));
     std::string text;
     for (const std::string& l : results)

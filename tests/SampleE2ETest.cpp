@@ -1,137 +1,47 @@
 // End to end: the cimhost executable serving the sample provider module,
 // driven with the sblim wbemcli client over HTTP, and stopped with SIGTERM.
+#include "support/DemoServer.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
-struct Result
-{
-    int status = -1;
-    std::string out;
-};
-
-// Runs a program (no shell) with the given standard input; returns its exit
-// status and its standard output and error together.
-Result run(const std::vector<std::string>& argv, const std::string& input = "")
-{
-    int out[2];
-    int in[2];
-    if (::pipe(out) != 0 || ::pipe(in) != 0)
-        return Result();
-    pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(in[1]);
-        ::close(out[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (!input.empty())
-        (void)!::write(in[1], input.data(), input.size());
-    ::close(in[1]);
-    Result r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof(buf))) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using e2e::Result;
 
 class SampleEndToEnd : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/cimhost-e2e-XXXXXX";
-        tmp = ::mkdtemp(dir);
-        const std::string cimhost = VELK_BIN_DIR "/cimhost";
-        Result added = run({cimhost, "passwd", "add", "tester", "--password-file",
-            tmp + "/passwd"}, "s3cret!\n");
-        ASSERT_EQ(0, added.status) << added.out;
-
-        int out[2];
-        ASSERT_EQ(0, ::pipe(out));
-        server = ::fork();
-        if (server == 0)
-        {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            int log = ::open((tmp + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(log, 2);
-            ::execl(cimhost.c_str(), cimhost.c_str(), "--http-port", "0",
-                "--schema", VELK_SOURCE_DIR "/schema/root.mof",
-                "--schema", VELK_SOURCE_DIR "/server/tests/sample/Sample.mof",
-                "--registration", VELK_SOURCE_DIR "/server/tests/sample/registration",
-                "--module-dir", VELK_LIB_DIR, "--password-file", (tmp + "/passwd").c_str(),
-                "--socket", (tmp + "/socket").c_str(), "--host-name", "samplehost",
-                "--log-level", "info", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // The first line names the port.
-        std::string line;
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        stdoutFd = out[0];
-        size_t colon = line.rfind(':');
-        ASSERT_NE(std::string::npos, colon) << line;
-        port = std::stoi(line.substr(colon + 1));
-        base = "http://tester:s3cret!@127.0.0.1:" + std::to_string(port) + "/root/sample:";
-    }
-
-    void TearDown() override
-    {
-        if (server > 0)
-        {
-            ::kill(server, SIGTERM);
-            int status = 0;
-            ::waitpid(server, &status, 0);
-        }
-        if (stdoutFd >= 0)
-            ::close(stdoutFd);
-        std::system(("rm -rf " + tmp).c_str());
+        e2e::DemoServer::Options options;
+        options.schemaFiles = {VELK_SOURCE_DIR "/schema/root.mof",
+            VELK_SOURCE_DIR "/server/tests/sample/Sample.mof"};
+        options.registrationDirs = {VELK_SOURCE_DIR "/server/tests/sample/registration"};
+        options.user = "tester";
+        options.password = "s3cret!";
+        options.hostName = "samplehost";
+        server = std::make_unique<e2e::DemoServer>(options);
+        server->start();
+        port = server->port();
+        base = server->url() + "/root/sample:";
     }
 
     Result wbem(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv{"wbemcli"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run(argv);
+        return e2e::run(argv);
     }
 
-    std::string tmp;
-    pid_t server = -1;
-    int stdoutFd = -1;
+    std::unique_ptr<e2e::DemoServer> server;
     int port = 0;
     std::string base;
 };
@@ -227,17 +137,11 @@ TEST_F(SampleEndToEnd, WrongPasswordIsRefused)
 TEST_F(SampleEndToEnd, StopsCleanlyOnSigterm)
 {
     ASSERT_EQ(0, wbem({"ein", base + "Sample_Widget"}).status);
-    ::kill(server, SIGTERM);
-    int status = 0;
-    ::waitpid(server, &status, 0);
-    server = -1;
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(0, server->stop());
     struct stat st;
-    EXPECT_NE(0, ::stat((tmp + "/socket").c_str(), &st));
-    Result log = run({"cat", tmp + "/log"});
-    EXPECT_NE(std::string::npos, log.out.find("terminated provider SampleWidgetProvider"))
-        << log.out;
+    EXPECT_NE(0, ::stat(server->socketPath().c_str(), &st));
+    std::string log = e2e::readFile(server->serverLog());
+    EXPECT_NE(std::string::npos, log.find("terminated provider SampleWidgetProvider")) << log;
 }
 
 } // namespace
