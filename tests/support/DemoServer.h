@@ -38,6 +38,9 @@ public:
         std::string password = "e2e-Pass-4471";
         std::string hostName;                        // empty: the server's default
         std::vector<std::string> extraArgs;
+        std::string cimhost;                         // default: the cimhost of this build
+        std::string moduleDir;                       // default: the modules of this build
+        std::string arrayLogLevel = "4";             // VELK_LOG_LEVEL of the array
     };
 
     DemoServer();
@@ -55,6 +58,7 @@ public:
     bool running() const { return _pid > 0; }
 
     int port() const { return _port; }
+    pid_t pid() const { return _pid; }
     const std::string& dir() const { return _dir; }
     // http://user:password@127.0.0.1:port
     std::string url() const;
