@@ -27,49 +27,33 @@ const std::set<std::string> kLocalJobs = { "1001", "1002", "1003", "1004",
 const std::set<std::string> kRemoteJobs = { "1012", "1013", "1014", "1015",
     "1016", "1017", "1018", "1019", "1020", "1021" };
 
-// The cimhost executable over a copy of the demo array.
-class Cimhost
+e2e::DemoServer* server = nullptr;
+
+class JobAssociationsE2E : public ::testing::Test
 {
-public:
-    Cimhost() : _server(options()) { _server.start(); }
-
-    int port() const { return _server.port(); }
-
-    // "http://user:password@127.0.0.1:port/root/velk:" + object.
-    std::string url(const std::string& object) const { return _server.velkUrl(object); }
-
-    // wbemcli with its arguments; the output lines on success.
-    std::vector<std::string> wbemcli(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "wbemcli");
-        e2e::Result out = e2e::run(args);
-        EXPECT_EQ(0, out.status) << args[1] << " " << args.back() << "\n" << out.out;
-        return e2e::lines(out.out);
-    }
-
-private:
-    static e2e::DemoServer::Options options()
+protected:
+    static void SetUpTestSuite()
     {
         e2e::DemoServer::Options o;
         o.user = kUser;
         o.password = kPassword;
         o.hostName = "velk-ctl01";
-        return o;
+        server = new e2e::DemoServer(o);
+        server->start();
     }
-
-    e2e::DemoServer _server;
-};
-
-Cimhost* host = nullptr;
-
-class JobAssociationsE2E : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { host = new Cimhost(); }
     static void TearDownTestSuite()
     {
-        delete host;
-        host = nullptr;
+        delete server;
+        server = nullptr;
+    }
+    static std::string url(const std::string& object) { return server->velkUrl(object); }
+    // wbemcli with its arguments; the output lines on success.
+    static std::vector<std::string> wbemcli(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "wbemcli");
+        e2e::Result out = e2e::run(args);
+        EXPECT_EQ(0, out.status) << args[1] << " " << args.back() << "\n" << out.out;
+        return e2e::lines(out.out);
     }
 };
 
@@ -114,99 +98,73 @@ std::string single(const std::vector<std::string>& printed)
     return printed.empty() ? std::string() : objectOf(printed[0]);
 }
 
-TEST_F(JobAssociationsE2E, StorageConfigurationServiceToItsJobsAndBack)
+// Each service owns its jobs (the storage service the local copies, the
+// replication service the remote ones), in both directions, as names,
+// instances and references.
+TEST_F(JobAssociationsE2E, EachServiceToItsJobsAndBack)
 {
-    const std::string svc = single(host->wbemcli(
-        {"ein", host->url("VELK_StorageConfigurationService")}));
-    ASSERT_FALSE(svc.empty());
-
-    std::vector<std::string> jobs = host->wbemcli(
-        {"ain", "-ac", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kLocalJobs, taskIdSet(jobs));
-    EXPECT_EQ(kLocalJobs.size(), jobs.size());
-
-    std::vector<std::string> instances = host->wbemcli(
-        {"ai", "-ac", "VELK_OwningJobElement", host->url(svc)});
-    std::string all;
-    for (const std::string& l : instances)
-        all += l + "\n";
-    EXPECT_NE(std::string::npos, all.find("JobState="));
-    EXPECT_EQ(kLocalJobs, taskIdSet(instances));
-
-    std::vector<std::string> refs = host->wbemcli(
-        {"rin", "-arc", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kLocalJobs.size(), refs.size());
-    for (const std::string& r : refs)
+    const struct
     {
-        EXPECT_NE(std::string::npos, r.find("VELK_OwningJobElement.")) << r;
-        EXPECT_NE(std::string::npos, r.find("OwningElement=")) << r;
-        EXPECT_NE(std::string::npos, r.find("VELK_StorageConfigurationService")) << r;
+        const char* service;
+        const char* other;
+        const std::set<std::string>& jobs;
+    } rows[] = {
+        {"VELK_StorageConfigurationService", "VELK_ReplicationService", kLocalJobs},
+        {"VELK_ReplicationService", "VELK_StorageConfigurationService", kRemoteJobs},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.service);
+        const std::string svc = single(wbemcli({"ein", url(row.service)}));
+        ASSERT_FALSE(svc.empty());
+        std::vector<std::string> jobs = wbemcli({"ain", "-ac", "VELK_OwningJobElement", url(svc)});
+        EXPECT_EQ(row.jobs, taskIdSet(jobs));
+        EXPECT_EQ(row.jobs.size(), jobs.size());
+        std::vector<std::string> instances =
+            wbemcli({"ai", "-ac", "VELK_OwningJobElement", url(svc)});
+        std::string all;
+        for (const std::string& l : instances)
+            all += l + "\n";
+        EXPECT_NE(std::string::npos, all.find("JobState="));
+        EXPECT_EQ(row.jobs, taskIdSet(instances));
+        std::vector<std::string> refs = wbemcli({"rin", "-arc", "VELK_OwningJobElement", url(svc)});
+        EXPECT_EQ(row.jobs.size(), refs.size());
+        for (const std::string& r : refs)
+        {
+            EXPECT_NE(std::string::npos, r.find("VELK_OwningJobElement.")) << r;
+            EXPECT_NE(std::string::npos, r.find("OwningElement=")) << r;
+            EXPECT_NE(std::string::npos, r.find(row.service)) << r;
+        }
+        EXPECT_EQ(row.jobs, taskIdSet(wbemcli({"ri", "-arc", "VELK_OwningJobElement", url(svc)})));
+
+        // Back from one job to its service, and to no other.
+        ASSERT_FALSE(jobs.empty());
+        const std::string job = objectOf(jobs[0]);
+        std::vector<std::string> owners = wbemcli({"ain", "-ac", "VELK_OwningJobElement", url(job)});
+        ASSERT_EQ(1u, owners.size());
+        EXPECT_NE(std::string::npos, owners[0].find(row.service));
+        std::vector<std::string> ownerInstances =
+            wbemcli({"ai", "-ac", "VELK_OwningJobElement", url(job)});
+        ASSERT_FALSE(ownerInstances.empty());
+        EXPECT_NE(std::string::npos, ownerInstances[0].find(row.service));
+        EXPECT_EQ(1u, wbemcli({"rin", "-arc", "VELK_OwningJobElement", url(job)}).size());
+        EXPECT_FALSE(wbemcli({"ri", "-arc", "VELK_OwningJobElement", url(job)}).empty());
+        EXPECT_TRUE(wbemcli({"ain", "-ac", "VELK_OwningJobElement", "-arc", row.other,
+            url(job)}).empty());
     }
-    std::vector<std::string> refInstances = host->wbemcli(
-        {"ri", "-arc", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kLocalJobs, taskIdSet(refInstances));
-
-    // Back from one job to the service.
-    const std::string job = objectOf(jobs[0]);
-    std::vector<std::string> owners = host->wbemcli(
-        {"ain", "-ac", "VELK_OwningJobElement", host->url(job)});
-    ASSERT_EQ(1u, owners.size());
-    EXPECT_NE(std::string::npos,
-        owners[0].find("VELK_StorageConfigurationService"));
-    std::vector<std::string> ownerInstances = host->wbemcli(
-        {"ai", "-ac", "VELK_OwningJobElement", host->url(job)});
-    ASSERT_FALSE(ownerInstances.empty());
-    EXPECT_NE(std::string::npos,
-        ownerInstances[0].find("VELK_StorageConfigurationService"));
-    std::vector<std::string> jobRefs = host->wbemcli(
-        {"rin", "-arc", "VELK_OwningJobElement", host->url(job)});
-    EXPECT_EQ(1u, jobRefs.size());
-    std::vector<std::string> jobRefInstances = host->wbemcli(
-        {"ri", "-arc", "VELK_OwningJobElement", host->url(job)});
-    ASSERT_FALSE(jobRefInstances.empty());
-}
-
-TEST_F(JobAssociationsE2E, ReplicationServiceToItsJobsAndBack)
-{
-    const std::string svc = single(host->wbemcli({"ein", host->url("VELK_ReplicationService")}));
-    ASSERT_FALSE(svc.empty());
-
-    std::vector<std::string> jobs = host->wbemcli(
-        {"ain", "-ac", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kRemoteJobs, taskIdSet(jobs));
-    std::vector<std::string> instances = host->wbemcli(
-        {"ai", "-ac", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kRemoteJobs, taskIdSet(instances));
-    std::vector<std::string> refs = host->wbemcli(
-        {"rin", "-arc", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kRemoteJobs.size(), refs.size());
-    std::vector<std::string> refInstances = host->wbemcli(
-        {"ri", "-arc", "VELK_OwningJobElement", host->url(svc)});
-    EXPECT_EQ(kRemoteJobs, taskIdSet(refInstances));
-
-    const std::string job = objectOf(jobs[0]);
-    std::vector<std::string> owners = host->wbemcli(
-        {"ain", "-ac", "VELK_OwningJobElement", host->url(job)});
-    ASSERT_EQ(1u, owners.size());
-    EXPECT_NE(std::string::npos, owners[0].find("VELK_ReplicationService"));
-    // Filtered by result class: the storage service owns no remote copy.
-    std::vector<std::string> none = host->wbemcli(
-        {"ain", "-ac", "VELK_OwningJobElement", "-arc", "VELK_StorageConfigurationService",
-            host->url(job)});
-    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(JobAssociationsE2E, JobToItsMethodResultAndBack)
 {
     const std::string job = "VELK_ConcreteJob.InstanceID=\"KORVANE:task_id:1004\"";
-    std::vector<std::string> results = host->wbemcli(
-        {"ain", "-ac", "VELK_AssociatedJobMethodResult", host->url(job)});
+    std::vector<std::string> results = wbemcli(
+        {"ain", "-ac", "VELK_AssociatedJobMethodResult", url(job)});
     ASSERT_EQ(1u, results.size());
     EXPECT_NE(std::string::npos, results[0].find("VELK_MethodResult."));
     EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(results[0]));
 
-    std::vector<std::string> resultInstances = host->wbemcli(
-        {"ai", "-ac", "VELK_AssociatedJobMethodResult", host->url(job)});
+    std::vector<std::string> resultInstances = wbemcli(
+        {"ai", "-ac", "VELK_AssociatedJobMethodResult", url(job)});
     ASSERT_FALSE(resultInstances.empty());
     std::string text;
     for (const std::string& l : resultInstances)
@@ -214,22 +172,22 @@ TEST_F(JobAssociationsE2E, JobToItsMethodResultAndBack)
     EXPECT_NE(std::string::npos, text.find("PreCallIndication"));
 
     const std::string mr = objectOf(results[0]);
-    std::vector<std::string> jobs = host->wbemcli(
-        {"ain", "-ac", "VELK_AssociatedJobMethodResult", host->url(mr)});
+    std::vector<std::string> jobs = wbemcli(
+        {"ain", "-ac", "VELK_AssociatedJobMethodResult", url(mr)});
     ASSERT_EQ(1u, jobs.size());
     EXPECT_NE(std::string::npos, jobs[0].find("VELK_ConcreteJob."));
     EXPECT_EQ(std::vector<std::string>{"1004"}, taskIds(jobs[0]));
 
-    std::vector<std::string> refs = host->wbemcli(
-        {"rin", "-arc", "VELK_AssociatedJobMethodResult", host->url(job)});
+    std::vector<std::string> refs = wbemcli(
+        {"rin", "-arc", "VELK_AssociatedJobMethodResult", url(job)});
     ASSERT_EQ(1u, refs.size());
     EXPECT_NE(std::string::npos, refs[0].find("JobParameters="));
-    std::vector<std::string> back = host->wbemcli(
-        {"rin", "-arc", "VELK_AssociatedJobMethodResult", host->url(mr)});
+    std::vector<std::string> back = wbemcli(
+        {"rin", "-arc", "VELK_AssociatedJobMethodResult", url(mr)});
     ASSERT_EQ(1u, back.size());
     EXPECT_EQ(objectOf(refs[0]), objectOf(back[0]));
-    std::vector<std::string> refInstances = host->wbemcli(
-        {"ri", "-arc", "VELK_AssociatedJobMethodResult", host->url(mr)});
+    std::vector<std::string> refInstances = wbemcli(
+        {"ri", "-arc", "VELK_AssociatedJobMethodResult", url(mr)});
     ASSERT_FALSE(refInstances.empty());
 }
 
@@ -238,22 +196,22 @@ TEST_F(JobAssociationsE2E, EnumeratesAssociationsAndMethodResults)
     std::set<std::string> allJobs = kLocalJobs;
     allJobs.insert(kRemoteJobs.begin(), kRemoteJobs.end());
 
-    std::vector<std::string> owning = host->wbemcli({"ein", host->url("VELK_OwningJobElement")});
+    std::vector<std::string> owning = wbemcli({"ein", url("VELK_OwningJobElement")});
     EXPECT_EQ(allJobs.size(), owning.size());
-    std::vector<std::string> owningInstances = host->wbemcli(
-        {"ei", host->url("VELK_OwningJobElement")});
+    std::vector<std::string> owningInstances = wbemcli(
+        {"ei", url("VELK_OwningJobElement")});
     EXPECT_EQ(allJobs.size(), owningInstances.size());
 
-    std::vector<std::string> assoc = host->wbemcli(
-        {"ein", host->url("VELK_AssociatedJobMethodResult")});
+    std::vector<std::string> assoc = wbemcli(
+        {"ein", url("VELK_AssociatedJobMethodResult")});
     EXPECT_EQ(allJobs.size(), assoc.size());
-    std::vector<std::string> assocInstances = host->wbemcli(
-        {"ei", host->url("VELK_AssociatedJobMethodResult")});
+    std::vector<std::string> assocInstances = wbemcli(
+        {"ei", url("VELK_AssociatedJobMethodResult")});
     EXPECT_EQ(allJobs.size(), assocInstances.size());
 
-    std::vector<std::string> names = host->wbemcli({"ein", host->url("VELK_MethodResult")});
+    std::vector<std::string> names = wbemcli({"ein", url("VELK_MethodResult")});
     EXPECT_EQ(allJobs, taskIdSet(names));
-    std::vector<std::string> results = host->wbemcli({"ei", host->url("VELK_MethodResult")});
+    std::vector<std::string> results = wbemcli({"ei", url("VELK_MethodResult")});
     EXPECT_EQ(allJobs, taskIdSet(results));
     std::string text;
     for (const std::string& l : results)
@@ -265,7 +223,7 @@ TEST_F(JobAssociationsE2E, EnumeratesAssociationsAndMethodResults)
     // A CIM client decodes the embedded indications.
     using namespace Pegasus;
     CIMClient client;
-    client.connect("127.0.0.1", host->port(), kUser, kPassword);
+    client.connect("127.0.0.1", server->port(), kUser, kPassword);
     Array<CIMInstance> mrs = client.enumerateInstances(
         CIMNamespaceName("root/velk"), CIMName("VELK_MethodResult"));
     EXPECT_EQ(allJobs.size(), mrs.size());
