@@ -2,7 +2,7 @@
 // does it, over HTTP with wbemcli and CIMClient: the namespaces, the object
 // manager and its CIM-XML mechanism, and a walk from the registered profiles
 // to the array's services and on to their jobs.
-#include "support/DemoServer.h"
+#include "support/CimClientTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,51 +20,25 @@ using namespace Pegasus;
 namespace
 {
 
-const char* const kUser = "storageadmin";
-const char* const kPassword = "interop-Pass-5120";
-
 const std::set<std::string> kNamespaces = {"root", "root/velk", "root/PG_Internal", "root/PG_InterOp",
     "root/interop"};
 
 // The Name key of a path wbemcli printed.
 const std::regex kNameKey("[.,]Name=\"([^\"]*)\"");
 
-e2e::DemoServer* server = nullptr;
-
-class InteropE2E : public ::testing::Test
+class InteropE2E : public e2e::CimClientTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        e2e::DemoServer::Options o;
-        o.user = kUser;
-        o.password = kPassword;
-        o.hostName = "velk-ctl01";
-        server = new e2e::DemoServer(o);
-        server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override { client.connect("127.0.0.1", server->port(), kUser, kPassword); }
-    void TearDown() override { client.disconnect(); }
-
     // http://user:password@127.0.0.1:port/<ns>:<object>
     static std::string url(const std::string& ns, const std::string& object)
     {
         return server->url() + "/" + ns + ":" + object;
     }
 
-    CIMClient client;
 };
 
-std::string text(const String& s)
-{
-    return std::string((const char*)s.getCString());
-}
+using e2e::key;
+using e2e::text;
 
 std::string stringProperty(const CIMInstance& inst, const char* name)
 {
@@ -72,15 +46,6 @@ std::string stringProperty(const CIMInstance& inst, const char* name)
     if (pos == PEG_NOT_FOUND || inst.getProperty(pos).getValue().isNull())
         return "<null>";
     return text(inst.getProperty(pos).getValue().toString());
-}
-
-std::string key(const CIMObjectPath& path, const char* name)
-{
-    Array<CIMKeyBinding> keys = path.getKeyBindings();
-    for (Uint32 i = 0; i < keys.size(); i++)
-        if (keys[i].getName().equal(CIMName(name)))
-            return text(keys[i].getValue());
-    return std::string();
 }
 
 TEST_F(InteropE2E, WbemcliListsEveryNamespaceFromTheInteropNamespaceUnderBothNames)
