@@ -46,7 +46,8 @@ protected:
     std::string base;
 };
 
-TEST_F(SampleEndToEnd, EnumerateInstanceNamesAndInstances)
+// Reads first: the later method call resizes w1, the deletion removes w2.
+TEST_F(SampleEndToEnd, InstancesAssociationsMethodsAndDeletion)
 {
     Result names = wbem({"ein", base + "Sample_Widget"});
     EXPECT_EQ(0, names.status);
@@ -63,25 +64,25 @@ TEST_F(SampleEndToEnd, EnumerateInstanceNamesAndInstances)
     Result stored = wbem({"ein", base + "Sample_Static"});
     EXPECT_EQ(at + "Sample_Static.Name=\"alpha\"\n" + at + "Sample_Static.Name=\"beta\"\n",
         stored.out);
-}
 
-TEST_F(SampleEndToEnd, GetAndDeleteInstance)
-{
-    Result one = wbem({"gi", base + "Sample_Widget.Id=\"w2\""});
-    EXPECT_EQ(0, one.status);
-    EXPECT_NE(std::string::npos, one.out.find("Id=\"w2\",Name=\"second\",Size=20")) << one.out;
+    const std::string host = "samplehost/root/sample:";
+    Result ain = wbem({"ain", base + "Sample_Widget.Id=\"w1\""});
+    EXPECT_EQ(0, ain.status);
+    EXPECT_EQ(host + "Sample_Gadget.Serial=\"g1\"\n" + host + "Sample_Gadget.Serial=\"g2\"\n",
+        ain.out);
+    Result ai = wbem({"ai", base + "Sample_Gadget.Serial=\"g1\""});
+    EXPECT_NE(std::string::npos, ai.out.find("Sample_Widget.Id=\"w1\" Id=\"w1\"")) << ai.out;
+    EXPECT_NE(std::string::npos, ai.out.find("Sample_Widget.Id=\"w2\" Id=\"w2\"")) << ai.out;
+    Result rin = wbem({"rin", base + "Sample_Gadget.Serial=\"g2\""});
+    EXPECT_EQ(1, std::count(rin.out.begin(), rin.out.end(), '\n')) << rin.out;
+    EXPECT_NE(std::string::npos, rin.out.find(host + "Sample_WidgetGadget.")) << rin.out;
+    Result ri = wbem({"ri", base + "Sample_Widget.Id=\"w2\""});
+    EXPECT_NE(std::string::npos, ri.out.find("Gadget=")) << ri.out;
+    // A role no reference has: nothing.
+    Result none = wbem({"ain", "-ar", "Gadget", base + "Sample_Widget.Id=\"w1\""});
+    EXPECT_EQ(0, none.status);
+    EXPECT_EQ("", none.out);
 
-    Result del = wbem({"di", base + "Sample_Widget.Id=\"w2\""});
-    EXPECT_EQ(0, del.status) << del.out;
-    Result gone = wbem({"gi", base + "Sample_Widget.Id=\"w2\""});
-    EXPECT_EQ(16, gone.status);
-    EXPECT_NE(std::string::npos,
-        gone.out.find("CIM_ERR_NOT_FOUND: Sample_Widget \"w2\" not found")) << gone.out;
-    EXPECT_EQ(std::string::npos, wbem({"ein", base + "Sample_Widget"}).out.find("w2"));
-}
-
-TEST_F(SampleEndToEnd, InvokeMethodsWithTypedParameters)
-{
     Result resize = wbem({"cm", base + "Sample_Widget.Id=\"w1\"", "Resize.NewSize=42"});
     EXPECT_EQ(0, resize.status);
     EXPECT_NE(std::string::npos, resize.out.find("Resize: 0, OldSize (uint32): 10"))
@@ -103,39 +104,27 @@ TEST_F(SampleEndToEnd, InvokeMethodsWithTypedParameters)
     // gadget provider.
     Result count = wbem({"cm", base + "Sample_Widget.Id=\"w1\"", "CountGadgets"});
     EXPECT_NE(std::string::npos, count.out.find("CountGadgets: 2")) << count.out;
+
+    Result one = wbem({"gi", base + "Sample_Widget.Id=\"w2\""});
+    EXPECT_EQ(0, one.status);
+    EXPECT_NE(std::string::npos, one.out.find("Id=\"w2\",Name=\"second\",Size=20")) << one.out;
+
+    Result del = wbem({"di", base + "Sample_Widget.Id=\"w2\""});
+    EXPECT_EQ(0, del.status) << del.out;
+    Result gone = wbem({"gi", base + "Sample_Widget.Id=\"w2\""});
+    EXPECT_EQ(16, gone.status);
+    EXPECT_NE(std::string::npos,
+        gone.out.find("CIM_ERR_NOT_FOUND: Sample_Widget \"w2\" not found")) << gone.out;
+    EXPECT_EQ(std::string::npos, wbem({"ein", base + "Sample_Widget"}).out.find("w2"));
 }
 
-TEST_F(SampleEndToEnd, WalkAssociations)
-{
-    const std::string host = "samplehost/root/sample:";
-    Result ain = wbem({"ain", base + "Sample_Widget.Id=\"w1\""});
-    EXPECT_EQ(0, ain.status);
-    EXPECT_EQ(host + "Sample_Gadget.Serial=\"g1\"\n" + host + "Sample_Gadget.Serial=\"g2\"\n",
-        ain.out);
-    Result ai = wbem({"ai", base + "Sample_Gadget.Serial=\"g1\""});
-    EXPECT_NE(std::string::npos, ai.out.find("Sample_Widget.Id=\"w1\" Id=\"w1\"")) << ai.out;
-    EXPECT_NE(std::string::npos, ai.out.find("Sample_Widget.Id=\"w2\" Id=\"w2\"")) << ai.out;
-    Result rin = wbem({"rin", base + "Sample_Gadget.Serial=\"g2\""});
-    EXPECT_EQ(1, std::count(rin.out.begin(), rin.out.end(), '\n')) << rin.out;
-    EXPECT_NE(std::string::npos, rin.out.find(host + "Sample_WidgetGadget.")) << rin.out;
-    Result ri = wbem({"ri", base + "Sample_Widget.Id=\"w2\""});
-    EXPECT_NE(std::string::npos, ri.out.find("Gadget=")) << ri.out;
-    // A role no reference has: nothing.
-    Result none = wbem({"ain", "-ar", "Gadget", base + "Sample_Widget.Id=\"w1\""});
-    EXPECT_EQ(0, none.status);
-    EXPECT_EQ("", none.out);
-}
-
-TEST_F(SampleEndToEnd, WrongPasswordIsRefused)
+TEST_F(SampleEndToEnd, RefusesAWrongPasswordAndStopsCleanlyOnSigterm)
 {
     Result r = wbem({"ein", "http://tester:wrong@127.0.0.1:" + std::to_string(port) +
         "/root/sample:Sample_Widget"});
     EXPECT_EQ(16, r.status);
     EXPECT_NE(std::string::npos, r.out.find("Invalid username/password")) << r.out;
-}
 
-TEST_F(SampleEndToEnd, StopsCleanlyOnSigterm)
-{
     ASSERT_EQ(0, wbem({"ein", base + "Sample_Widget"}).status);
     EXPECT_EQ(0, server->stop());
     struct stat st;
