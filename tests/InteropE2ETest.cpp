@@ -29,12 +29,22 @@ const std::regex kNameKey("[.,]Name=\"([^\"]*)\"");
 class InteropE2E : public e2e::CimClientTest
 {
 protected:
-    // http://user:password@127.0.0.1:port/<ns>:<object>
-    static std::string url(const std::string& ns, const std::string& object)
+    // The Name keys of the paths wbemcli lists for that class.
+    static std::set<std::string> wbemcliNames(const std::string& ns, const std::string& className)
     {
-        return server->url() + "/" + ns + ":" + object;
+        e2e::Result out = e2e::run({"wbemcli", "ein", server->url() + "/" + ns + ":" + className});
+        EXPECT_EQ(0, out.status) << out.out;
+        std::set<std::string> names;
+        for (const std::string& line : e2e::lines(out.out))
+        {
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(line, m, kNameKey)) << line;
+            names.insert(m[1]);
+            EXPECT_TRUE(className != "CIM_Namespace" ||
+                line.find("ObjectManagerName=\"cimhost\"") != std::string::npos) << line;
+        }
+        return names;
     }
-
 };
 
 using e2e::key;
@@ -43,33 +53,11 @@ using e2e::propertyText;
 
 TEST_F(InteropE2E, WbemcliListsEveryNamespaceFromTheInteropNamespaceUnderBothNames)
 {
-    for (const char* ns : {"root/interop", "interop"})
-    {
-        SCOPED_TRACE(ns);
-        e2e::Result out = e2e::run({"wbemcli", "ein", url(ns, "CIM_Namespace")});
-        ASSERT_EQ(0, out.status) << out.out;
-        std::set<std::string> names;
-        for (const std::string& line : e2e::lines(out.out))
-        {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(line, m, kNameKey)) << line;
-            names.insert(m[1]);
-            EXPECT_NE(std::string::npos, line.find("ObjectManagerName=\"cimhost\"")) << line;
-        }
-        EXPECT_EQ(kNamespaces, names);
-    }
-
+    EXPECT_EQ(kNamespaces, wbemcliNames("root/interop", "CIM_Namespace"));
+    EXPECT_EQ(kNamespaces, wbemcliNames("interop", "CIM_Namespace"));
     // The older form: the children of root.
-    e2e::Result older = e2e::run({"wbemcli", "ein", url("root", "__Namespace")});
-    ASSERT_EQ(0, older.status) << older.out;
-    std::set<std::string> children;
-    for (const std::string& line : e2e::lines(older.out))
-    {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(line, m, kNameKey)) << line;
-        children.insert(m[1]);
-    }
-    EXPECT_EQ((std::set<std::string>{"velk", "PG_Internal", "PG_InterOp", "interop"}), children);
+    EXPECT_EQ((std::set<std::string>{"velk", "PG_Internal", "PG_InterOp", "interop"}),
+        wbemcliNames("root", "__Namespace"));
 }
 
 TEST_F(InteropE2E, TheObjectManagerIsReachedThroughCimXmlWithBasicAuthentication)
